@@ -1,0 +1,121 @@
+#pragma once
+
+// Formatted print: turns a format string and a list of typed integer arguments into text, and
+// hands that text to an output stream in one write request.
+//
+// A format string is copied byte for byte, except for directives. A directive is
+//
+//     %  [flags]  [index]  verb
+//
+// flags  zero or more '#', asking for the alternate form. Flags belong to their own directive.
+// index  "[n]", n in decimal and counted from 1: the directive takes element n of the list.
+// verb   d  signed decimal
+//        o  octal;                 with '#', one leading 0 unless the digits already start with 0
+//        x  hexadecimal, a to f;   with '#', 0x in front of the digits
+//        X  hexadecimal, A to F;   with '#', 0X in front of the digits
+// "%%" writes one '%' and takes no argument.
+//
+// Argument choice: a running position starts at the first element. A directive without an index
+// takes the element at the running position; [n] first moves the running position to element n.
+// After every directive, honoured or not, the running position moves one element on. Elements
+// that no directive takes are not remarked on.
+//
+// Numbers: a native integer is widened with its sign to 64 bits, so both kinds of argument give
+// the same text. Digits carry no leading zeros, and zero is the single digit 0. A negative value
+// is a minus sign, then the alternate-form prefix if asked for, then the digits of its magnitude,
+// in every base: -0x1, -01, and the most negative 64-bit value is exact. '#' treats zero like any
+// other value: 0 in octal, 0x0 in hexadecimal.
+//
+// A directive that cannot be honoured is replaced by a short note, and formatting goes on:
+//
+//     <bad index>                 [n] with n = 0, n past the list, or no closing ']'
+//     <width not supported>       digits after the flags and index
+//     <precision not supported>   a '.' after the flags and index
+//     <missing verb>              the format string ends inside the directive
+//     <bad verb c>                any other verb; a byte outside printable ASCII shows as \xNN
+//     <missing argument>          the running position is past the end of the list
+//
+// An unclosed index ends its directive at the first byte that is neither a digit nor ']', and
+// formatting resumes at that byte; every other note replaces the directive through its verb.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "radix/platform/output.hpp"
+
+namespace radix::print {
+
+/// The kinds of value an argument can carry.
+enum class arg_kind : std::uint8_t {
+  native_int,  // the target's word-sized signed integer
+  int64,       // a signed 64-bit integer
+};
+
+/// A formatting argument: its own copy of a value, tagged with the value's kind.
+///
+/// The tag is kept even where the two C++ types coincide, so that the list always says what the
+/// caller handed over.
+class arg {
+ public:
+  [[nodiscard]] static constexpr arg native_int(std::intptr_t value) noexcept {
+    return {arg_kind::native_int, value};
+  }
+  [[nodiscard]] static constexpr arg int64(std::int64_t value) noexcept {
+    return {arg_kind::int64, value};
+  }
+
+  [[nodiscard]] constexpr arg_kind kind() const noexcept { return kind_; }
+  /// The value, widened with its sign to 64 bits.
+  [[nodiscard]] constexpr std::int64_t value() const noexcept { return value_; }
+
+ private:
+  constexpr arg(arg_kind kind, std::int64_t value) noexcept : kind_(kind), value_(value) {}
+
+  arg_kind kind_;
+  std::int64_t value_;
+};
+
+/// An argument list, borrowed for the length of one call.
+using arg_list = std::span<const arg>;
+
+/// Text under construction: inline storage for a line, the heap only for text that outgrows it.
+class text_buffer {
+ public:
+  static constexpr std::size_t inline_capacity = 256;
+
+  text_buffer() = default;
+  text_buffer(const text_buffer&) = delete;
+  text_buffer& operator=(const text_buffer&) = delete;
+
+  void append(std::string_view bytes);
+  void push_back(char byte) { append({&byte, 1}); }
+
+  [[nodiscard]] std::string_view view() const noexcept {
+    return on_heap() ? std::string_view{heap_} : std::string_view{inline_.data(), inline_size_};
+  }
+  [[nodiscard]] std::size_t size() const noexcept { return view().size(); }
+  [[nodiscard]] bool on_heap() const noexcept { return !heap_.empty(); }
+
+ private:
+  std::array<char, inline_capacity> inline_;
+  std::size_t inline_size_ = 0;
+  std::string heap_;  // holds all of the text once it has outgrown inline_
+};
+
+/// Appends the text of `format` with `args` to `out`.
+void format_to(text_buffer& out, std::string_view format, arg_list args);
+
+/// Formats the whole text in memory, then hands it to `out` in one write request.
+///
+/// Returns the count and the error exactly as the stream's write reports them.
+[[nodiscard]] platform::write_result print(const platform::output_stream& out,
+                                           std::string_view format, arg_list args);
+
+/// Formatted print to standard output.
+[[nodiscard]] platform::write_result print(std::string_view format, arg_list args);
+
+}  // namespace radix::print
