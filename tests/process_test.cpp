@@ -93,7 +93,8 @@ TEST_F(ProgramRun, EnvironmentIsIgnored) {
       {},
       {"LANG=tr_TR.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_NUMERIC=fr_FR", "POSIXLY_CORRECT=1"},
       {"no equals sign", "=", "=leading", "TERM=", "COLUMNS=-1", "\xff\xfe=\x80"},
-      {"HUGE=" + std::string(std::size_t{100} << 10U, 'v'), "TMPDIR=/nonexistent", "HOME=/nonexistent"},
+      {"HUGE=" + std::string(std::size_t{100} << 10U, 'v'), "TMPDIR=/nonexistent",
+       "HOME=/nonexistent"},
   };
   for (const auto& environment : environments) {
     SCOPED_TRACE(testing::Message() << environment.size() << " variables");
