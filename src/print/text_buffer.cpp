@@ -1,22 +1,18 @@
 #include <algorithm>
+#include <vector>
 
 #include "radix/print/print.hpp"
 
 namespace radix::print {
 
-void text_buffer::append(std::string_view bytes) {
-  if (!on_heap()) {
-    if (bytes.size() <= inline_capacity - inline_size_) {
-      std::copy(bytes.begin(), bytes.end(),
-                inline_.begin() + static_cast<std::ptrdiff_t>(inline_size_));
-      inline_size_ += bytes.size();
-      return;
-    }
-    // From here on the heap holds everything; doubling keeps long texts linear.
-    heap_.reserve(2 * (inline_size_ + bytes.size()));
-    heap_.assign(inline_.data(), inline_size_);
-  }
-  heap_.append(bytes);
+void text_buffer::grow(std::size_t more) {
+  // Doubling keeps the cost of a long text linear in its length.
+  const std::size_t capacity = std::max(2 * capacity_, size_ + more);
+  std::vector<char> block(capacity);
+  std::copy(data_, data_ + size_, block.begin());
+  heap_ = std::move(block);
+  data_ = heap_.data();
+  capacity_ = capacity;
 }
 
 }  // namespace radix::print

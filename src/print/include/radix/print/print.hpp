@@ -38,12 +38,13 @@
 // An unclosed index ends its directive at the first byte that is neither a digit nor ']', and
 // formatting resumes at that byte; every other note replaces the directive through its verb.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "radix/platform/output.hpp"
 
@@ -90,20 +91,32 @@ class text_buffer {
   text_buffer() = default;
   text_buffer(const text_buffer&) = delete;
   text_buffer& operator=(const text_buffer&) = delete;
+  ~text_buffer() = default;
 
-  void append(std::string_view bytes);
-  void push_back(char byte) { append({&byte, 1}); }
-
-  [[nodiscard]] std::string_view view() const noexcept {
-    return on_heap() ? std::string_view{heap_} : std::string_view{inline_.data(), inline_size_};
+  // Defined here so that the common case, room to spare, costs the caller a compare and a copy.
+  void append(std::string_view bytes) {
+    if (bytes.size() > capacity_ - size_) grow(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), data_ + size_);
+    size_ += bytes.size();
   }
-  [[nodiscard]] std::size_t size() const noexcept { return view().size(); }
+  void push_back(char byte) {
+    if (size_ == capacity_) grow(1);
+    data_[size_++] = byte;
+  }
+
+  [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool on_heap() const noexcept { return !heap_.empty(); }
 
  private:
+  /// Moves the text to a larger heap block with room for `more` bytes after it.
+  void grow(std::size_t more);
+
   std::array<char, inline_capacity> inline_;
-  std::size_t inline_size_ = 0;
-  std::string heap_;  // holds all of the text once it has outgrown inline_
+  std::vector<char> heap_;       // holds all of the text once it has outgrown inline_
+  char* data_ = inline_.data();  // inline_ or heap_
+  std::size_t size_ = 0;
+  std::size_t capacity_ = inline_capacity;
 };
 
 /// Appends the text of `format` with `args` to `out`.
