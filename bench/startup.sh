@@ -16,10 +16,13 @@ fi
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target radix >/dev/null
-radix=$PWD/build/release/src/radix
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A copy beside the floor: both files are new in the page cache alike, which the resident set of a
+# static program depends on (the kernel maps cached pages around each page fault).
+radix=$work/radix
+cp build/release/src/radix "$radix"
 
 cat >"$work/floor.c" <<'C'
 #include <unistd.h>
