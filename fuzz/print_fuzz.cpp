@@ -100,13 +100,18 @@ std::string integer_text(std::int64_t value, char verb, bool alternate) {
   return text;
 }
 
+/// Two lower-case hex digits for `byte`.
+std::string hex_pair(unsigned char byte) {
+  // 0x100 above the byte keeps its leading hex digit, zero or not, in place.
+  std::array<char, 3> digits{};
+  std::to_chars(digits.data(), digits.data() + digits.size(), 0x100U + byte, 16);
+  return {digits[1], digits[2]};
+}
+
 std::string bad_verb_text(char verb) {
   const auto byte = static_cast<unsigned char>(verb);
   if (byte >= 0x20 && byte <= 0x7e) return std::string{"<bad verb "} + verb + '>';
-  // 0x100 above the byte keeps its leading hex digit, zero or not, in place.
-  std::array<char, 3> hex{};
-  std::to_chars(hex.data(), hex.data() + hex.size(), 0x100U + byte, 16);
-  return std::string{"<bad verb \\x"} + hex[1] + hex[2] + '>';
+  return "<bad verb \\x" + hex_pair(byte) + '>';
 }
 
 /// The text that the header's rules give for `format` with arguments of `values`.
@@ -190,37 +195,30 @@ std::string expected_text(std::string_view format, std::span<const std::int64_t>
   return text;
 }
 
-[[noreturn]] void fail(const char* what, std::string_view format, std::string_view want,
+/// Reports a broken rule on standard error and aborts, so that libFuzzer saves the input.
+[[noreturn]] void fail(std::string_view what, std::string_view format, std::string_view want,
                        std::string_view got) {
-  const auto show = [](const char* label, std::string_view bytes) {
-    std::fprintf(stderr, "%s (%zu bytes): \"", label, bytes.size());
+  const auto show = [](std::string_view label, std::string_view bytes) {
+    std::string line{label};
+    line += " (" + std::to_string(bytes.size()) + " bytes): \"";
     for (const char byte : bytes) {
       const auto code = static_cast<unsigned char>(byte);
-      if (code >= 0x20 && code <= 0x7e && byte != '"' && byte != '\\') {
-        std::fputc(byte, stderr);
-      } else {
-        std::fprintf(stderr, "\\x%02x", code);
-      }
+      const bool plain = code >= 0x20 && code <= 0x7e && byte != '"' && byte != '\\';
+      line += plain ? std::string{byte} : "\\x" + hex_pair(code);
     }
-    std::fputs("\"\n", stderr);
+    return line + "\"\n";
   };
-  std::fprintf(stderr, "print fuzz: %s\n", what);
-  show("format", format);
-  show("want", want);
-  show("got", got);
+  const std::string report = "print fuzz: " + std::string{what} + "\n" + show("format", format) +
+                             show("want", want) + show("got", got);
+  (void)std::fputs(report.c_str(), stderr);
   std::abort();
-}
-
-/// Text already in a buffer before the second formatting: a few bytes short of the inline
-/// capacity, so that most texts cross to the heap in the middle of an append.
-const std::string& filler() {
-  static const std::string bytes(text_buffer::inline_capacity - 8, '.');
-  return bytes;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// The entry point has the name that libFuzzer calls.
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
+    const std::uint8_t* data, std::size_t size) {
   const std::optional<fuzz_case> input = decode({data, size});
   if (!input) return 0;
   const std::string_view format = input->format;
@@ -229,12 +227,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   radix::print::format_to(first, format, input->args);
   const std::string_view text = first.view();
 
+  // A few bytes short of the inline capacity, so that most texts cross to the heap in the middle
+  // of an append.
+  const std::string filler(text_buffer::inline_capacity - 8, '.');
   text_buffer second;
-  second.append(filler());
+  second.append(filler);
   radix::print::format_to(second, format, input->args);
   const std::string_view again = second.view();
-  if (again.substr(0, filler().size()) != filler() || again.substr(filler().size()) != text) {
-    fail("the second formatting differs", format, text, again.substr(filler().size()));
+  if (again.substr(0, filler.size()) != filler || again.substr(filler.size()) != text) {
+    fail("the second formatting differs", format, text, again.substr(filler.size()));
   }
 
   if (format.find('%') == std::string_view::npos && text != format) {
