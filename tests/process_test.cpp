@@ -1,0 +1,225 @@
+// Runs the built program as a child process, in every setup of its standard output, command line,
+// environment and signals that a user can hand it.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/child_process.hpp"
+
+namespace radix::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view program_path = RADIX_PROGRAM_PATH;
+
+/// The program's whole output, byte for byte.
+constexpr std::array<unsigned char, 34> expected_bytes{
+    0x34, 0x33, 0x38, 0x20, 0x36, 0x36, 0x36, 0x20, 0x30, 0x36, 0x36, 0x36, 0x0A,  // line 1
+    0x32, 0x37, 0x34, 0x38, 0x20, 0x61, 0x62, 0x63, 0x20, 0x30, 0x78, 0x61, 0x62,
+    0x63, 0x20, 0x30, 0x58, 0x41, 0x42, 0x43, 0x0A,  // line 2
+};
+constexpr std::size_t first_line_size = 13;
+
+std::string expected_output(std::size_t size = expected_bytes.size()) {
+  return {expected_bytes.begin(), expected_bytes.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
+constexpr child_exit exited(int status) {
+  return {.status = status, .signal = 0};
+}
+
+/// A run of the program, with standard output and standard error caught in files.
+class ProgramRun : public testing::Test {
+ protected:
+  child_setup setup_with(std::vector<std::string> arguments = {}) const {
+    child_setup setup;
+    setup.command.emplace_back(program_path);
+    for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
+    setup.standard_output = output_.fd();
+    setup.standard_error = error_.fd();
+    return setup;
+  }
+
+  child_exit run(const child_setup& setup) const { return wait_for_child(start_child(setup)); }
+
+  /// What every run but an interrupted one must show: the exit status 0 and a silent stderr.
+  void expect_clean_exit(const child_setup& setup) const {
+    EXPECT_EQ(run(setup), exited(0));
+    EXPECT_EQ(error_.contents(), "");
+  }
+
+  scratch_file output_;
+  scratch_file error_;
+};
+
+TEST_F(ProgramRun, FileReceivesExactlyTheTwoLines) {
+  expect_clean_exit(setup_with());
+  EXPECT_EQ(output_.contents(), expected_output());
+}
+
+TEST_F(ProgramRun, CommandLineIsIgnored) {
+  // Past one argument's limit of 128 KiB, a megabyte of command line takes several.
+  std::vector<std::string> megabyte(16, std::string(64 * 1024 - 1, 'x'));
+  const std::vector<std::vector<std::string>> command_lines{
+      {"--help"},
+      {"-h", "--version", "-", "--", "%d", "%[1]x", "%n%s"},
+      {"", "\xff\xfe", "arg with spaces\nand a line feed"},
+      megabyte,
+  };
+  for (const auto& arguments : command_lines) {
+    SCOPED_TRACE(testing::Message() << arguments.size() << " arguments, first \""
+                                    << arguments.front().substr(0, 20) << '"');
+    output_.clear();
+    expect_clean_exit(setup_with(arguments));
+    EXPECT_EQ(output_.contents(), expected_output());
+  }
+}
+
+TEST_F(ProgramRun, EnvironmentIsIgnored) {
+  const std::vector<std::vector<std::string>> environments{
+      {},
+      {"LANG=tr_TR.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_NUMERIC=fr_FR", "POSIXLY_CORRECT=1"},
+      {"no equals sign", "=", "=leading", "TERM=", "COLUMNS=-1", "\xff\xfe=\x80"},
+      {"HUGE=" + std::string(100 * 1024, 'v'), "TMPDIR=/nonexistent", "HOME=/nonexistent"},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(testing::Message() << environment.size() << " variables");
+    output_.clear();
+    child_setup setup = setup_with();
+    setup.environment = environment;
+    expect_clean_exit(setup);
+    EXPECT_EQ(output_.contents(), expected_output());
+  }
+}
+
+TEST_F(ProgramRun, ClosedStandardOutputIsSilent) {
+  child_setup setup = setup_with();
+  setup.standard_output = -1;
+  expect_clean_exit(setup);
+}
+
+TEST_F(ProgramRun, PipeWithoutReaderIsSilent) {
+  pipe_pair pipe;
+  pipe.close_read_end();
+  child_setup setup = setup_with();
+  setup.standard_output = pipe.write_end();
+  expect_clean_exit(setup);  // SIGPIPE starts at its default, which would kill the program
+}
+
+TEST_F(ProgramRun, FullDiskIsSilent) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0) << "/dev/full is missing";
+  child_setup setup = setup_with();
+  setup.standard_output = full;
+  expect_clean_exit(setup);
+  ::close(full);
+}
+
+TEST_F(ProgramRun, FileSizeLimitKeepsTheFirstBytes) {
+  // Line 1 whole and the first 8 bytes of line 2; the rest is refused.
+  constexpr std::size_t limit = first_line_size + 8;
+  child_setup setup = setup_with();
+  setup.file_size_limit = limit;
+  expect_clean_exit(setup);
+  EXPECT_EQ(output_.contents(), expected_output(limit));
+}
+
+TEST_F(ProgramRun, PipeReceivesBothLines) {
+  pipe_pair pipe;
+  child_setup setup = setup_with();
+  setup.standard_output = pipe.write_end();
+  const pid_t child = start_child(setup);
+  pipe.close_write_end();
+  EXPECT_EQ(pipe.drain(), expected_output());
+  EXPECT_EQ(wait_for_child(child), exited(0));
+  EXPECT_EQ(error_.contents(), "");
+}
+
+/// The program blocked in its first write, into a pipe that a test filled beforehand.
+class BlockedProgram : public ProgramRun {
+ protected:
+  pid_t start_blocked(bool ignore_sigint) {
+    pipe_.fill();
+    child_setup setup = setup_with();
+    setup.standard_output = pipe_.write_end();
+    setup.ignore_sigint = ignore_sigint;
+    const pid_t child = start_child(setup);
+    pipe_.close_write_end();
+    if (!wait_until_blocked_in_write(child, STDOUT_FILENO, 10s)) {
+      ::kill(child, SIGKILL);
+      static_cast<void>(wait_for_child(child));
+      ADD_FAILURE() << "the program never blocked writing to its standard output";
+      return -1;
+    }
+    return child;
+  }
+
+  pipe_pair pipe_;
+};
+
+TEST_F(BlockedProgram, InterruptEndsTheRunWithStatus2) {
+  const pid_t child = start_blocked(false);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  EXPECT_EQ(wait_for_child(child), exited(2));
+  EXPECT_EQ(error_.contents(), "");
+}
+
+TEST_F(BlockedProgram, InterruptIgnoredAtStartStaysIgnored) {
+  const pid_t child = start_blocked(true);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGINT), 0);  // an ignored signal is discarded as it is sent
+  const std::string drained = pipe_.drain();
+  EXPECT_EQ(wait_for_child(child), exited(0));
+  EXPECT_TRUE(drained.ends_with(expected_output())) << "the lines were lost";
+  EXPECT_EQ(error_.contents(), "");
+}
+
+/// The program under strace, which makes one of its write calls fail or fall short.
+class FaultInjection : public ProgramRun {
+ protected:
+  void SetUp() override {
+    strace_ = find_program("strace");
+    if (!strace_) GTEST_SKIP() << "strace is not installed";
+  }
+
+  child_setup traced(const std::string& injection) const {
+    child_setup setup = setup_with();
+    setup.command.insert(setup.command.begin(),
+                         {*strace_, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                          "inject=write:" + injection + ":when=1"});
+    return setup;
+  }
+
+  std::optional<std::string> strace_;
+};
+
+TEST_F(FaultInjection, InterruptedWriteIsRetried) {
+  expect_clean_exit(traced("error=EINTR"));
+  EXPECT_EQ(output_.contents(), expected_output());
+}
+
+TEST_F(FaultInjection, ShortWriteGoesOnWithTheRest) {
+  // strace reports 5 bytes taken without writing them: what follows must start at byte 5.
+  expect_clean_exit(traced("retval=5"));
+  EXPECT_EQ(output_.contents(), expected_output().substr(5));
+}
+
+TEST_F(FaultInjection, FailedFirstLineStillLetsTheSecondThrough) {
+  expect_clean_exit(traced("error=EIO"));
+  EXPECT_EQ(output_.contents(), expected_output().substr(first_line_size));
+}
+
+}  // namespace
+}  // namespace radix::test
