@@ -27,11 +27,19 @@ BOOL WINAPI end_on_interrupt(DWORD event) noexcept {
   return TRUE;
 }
 
+/// Ends a crashed process with the exception's code as its status, with no dialog box and no
+/// debugger.
+LONG WINAPI end_on_crash(EXCEPTION_POINTERS* /*exception*/) noexcept {
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 void prepare_process() noexcept {
-  // A crash or a missing drive ends the process instead of waiting on a dialog box.
+  // A crash or a missing drive ends the process instead of waiting on a dialog box. The filter
+  // also keeps away the debugger that wine starts on a crash whatever the error mode says.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  ::SetUnhandledExceptionFilter(end_on_crash);
   ::SetConsoleCtrlHandler(end_on_interrupt, TRUE);
 
   // The standard handles are taken over now, and whether each is a console is settled once.

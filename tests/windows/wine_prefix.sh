@@ -10,6 +10,9 @@ set -eu
 case "${1:-}" in
   start)
     mkdir -p "$WINEPREFIX"
+    # A server still running for this prefix, from an earlier run, would refuse a persistent one.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -w
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot -i </dev/null >/dev/null 2>&1
     ;;
