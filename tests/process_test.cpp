@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, not C++
 #include <unistd.h>
 
 #include <array>
@@ -42,7 +42,7 @@ constexpr child_exit exited(int status) {
 /// A run of the program, with standard output and standard error caught in files.
 class ProgramRun : public testing::Test {
  protected:
-  child_setup setup_with(std::vector<std::string> arguments = {}) const {
+  [[nodiscard]] child_setup setup_with(std::vector<std::string> arguments = {}) const {
     child_setup setup;
     setup.command.emplace_back(program_path);
     for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
@@ -51,7 +51,9 @@ class ProgramRun : public testing::Test {
     return setup;
   }
 
-  child_exit run(const child_setup& setup) const { return wait_for_child(start_child(setup)); }
+  [[nodiscard]] static child_exit run(const child_setup& setup) {
+    return wait_for_child(start_child(setup));
+  }
 
   /// What every run but an interrupted one must show: the exit status 0 and a silent stderr.
   void expect_clean_exit(const child_setup& setup) const {
@@ -70,7 +72,7 @@ TEST_F(ProgramRun, FileReceivesExactlyTheTwoLines) {
 
 TEST_F(ProgramRun, CommandLineIsIgnored) {
   // Past one argument's limit of 128 KiB, a megabyte of command line takes several.
-  std::vector<std::string> megabyte(16, std::string(64 * 1024 - 1, 'x'));
+  std::vector<std::string> megabyte(16, std::string((std::size_t{64} << 10U) - 1, 'x'));
   const std::vector<std::vector<std::string>> command_lines{
       {"--help"},
       {"-h", "--version", "-", "--", "%d", "%[1]x", "%n%s"},
@@ -91,7 +93,8 @@ TEST_F(ProgramRun, EnvironmentIsIgnored) {
       {},
       {"LANG=tr_TR.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_NUMERIC=fr_FR", "POSIXLY_CORRECT=1"},
       {"no equals sign", "=", "=leading", "TERM=", "COLUMNS=-1", "\xff\xfe=\x80"},
-      {"HUGE=" + std::string(100 * 1024, 'v'), "TMPDIR=/nonexistent", "HOME=/nonexistent"},
+      {"HUGE=" + std::string(std::size_t{100} << 10U, 'v'), "TMPDIR=/nonexistent",
+       "HOME=/nonexistent"},
   };
   for (const auto& environment : environments) {
     SCOPED_TRACE(testing::Message() << environment.size() << " variables");
@@ -194,7 +197,7 @@ class FaultInjection : public ProgramRun {
     if (!strace_) GTEST_SKIP() << "strace is not installed";
   }
 
-  child_setup traced(const std::string& injection) const {
+  [[nodiscard]] child_setup traced(const std::string& injection) const {
     child_setup setup = setup_with();
     setup.command.insert(setup.command.begin(),
                          {*strace_, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace radix::platform {
 namespace {
@@ -26,10 +27,11 @@ void throw_int() {
   throw 42;
 }
 void return_after_registering_an_exit_handler() {
-  std::atexit([] {
-    constexpr char message[] = "exit handler ran\n";
-    static_cast<void>(::write(STDERR_FILENO, message, sizeof message - 1));
+  const int registered = std::atexit([] {
+    constexpr std::string_view message = "exit handler ran\n";
+    static_cast<void>(::write(STDERR_FILENO, message.data(), message.size()));
   });
+  ASSERT_EQ(registered, 0);
 }
 
 TEST(RunProcessDeathTest, EndsWithStatus0OnceTheProgramReturns) {

@@ -1,7 +1,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX, not C++
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace radix::test {
 namespace {
@@ -226,7 +227,8 @@ std::optional<std::string> find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream directories{path != nullptr ? path : "/usr/bin:/bin"};
   for (std::string directory; std::getline(directories, directory, ':');) {
-    std::string candidate = directory + '/' + name;
+    std::string candidate = std::move(directory);
+    candidate.append("/").append(name);
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return std::nullopt;
