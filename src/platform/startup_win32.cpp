@@ -11,7 +11,7 @@ static_assert(std::numeric_limits<std::intptr_t>::digits + 1 == 32,
 
 /// Read by the mingw-w64 C runtime before main: 0 leaves wildcards in the command line alone.
 extern "C" {
-int _dowildcard = 0;
+int _dowildcard = 0;  // NOLINT(readability-identifier-naming): the runtime names it
 }
 
 namespace radix::platform {

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: null_stdout_launcher PROGRAM\n", stderr);
+    static_cast<void>(std::fputs("usage: null_stdout_launcher PROGRAM\n", stderr));
     return 64;
   }
   std::string command_line = std::string{"\""} + argv[1] + "\"";
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   PROCESS_INFORMATION process{};
   if (::CreateProcessA(argv[1], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                        &startup, &process) == 0) {
-    std::fprintf(stderr, "null_stdout_launcher: cannot start %s: error %lu\n", argv[1],
-                 ::GetLastError());
+    static_cast<void>(std::fprintf(stderr, "null_stdout_launcher: cannot start %s: error %lu\n",
+                                   argv[1], ::GetLastError()));
     return 125;
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);

@@ -144,7 +144,7 @@ class ConsoleOutput : public testing::Test {
   }
 
   /// The characters in the first `count` cells of the screen, row after row.
-  std::wstring screen_text(std::size_t count) const {
+  [[nodiscard]] std::wstring screen_text(std::size_t count) const {
     std::wstring text(count, L'\0');
     DWORD got = 0;
     ::ReadConsoleOutputCharacterW(screen_.get(), text.data(), static_cast<DWORD>(count),
@@ -153,7 +153,7 @@ class ConsoleOutput : public testing::Test {
     return text;
   }
 
-  COORD cursor() const {
+  [[nodiscard]] COORD cursor() const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ::GetConsoleScreenBufferInfo(screen_.get(), &info);
     return info.dwCursorPosition;

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not C++
 #include <unistd.h>
 
 #include <chrono>
@@ -69,7 +69,7 @@ class WineRun : public testing::Test {
   }
 
   /// Standard output and error in the test's files, the command line `wine radix.exe ARGS`.
-  child_setup setup_with(std::vector<std::string> arguments = {}) const {
+  [[nodiscard]] child_setup setup_with(std::vector<std::string> arguments = {}) const {
     child_setup setup;
     setup.command = {wine_, std::string{program_path}};
     for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
@@ -78,7 +78,9 @@ class WineRun : public testing::Test {
     return setup;
   }
 
-  child_exit run(const child_setup& setup) const { return wait_for_child(start_child(setup)); }
+  [[nodiscard]] static child_exit run(const child_setup& setup) {
+    return wait_for_child(start_child(setup));
+  }
 
   void expect_clean_exit(const child_setup& setup) const {
     EXPECT_EQ(run(setup), exited(0));
