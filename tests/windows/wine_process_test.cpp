@@ -6,6 +6,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill is POSIX, not C++
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -53,6 +54,19 @@ std::string screen_text(const std::string& drawn) {
   }
   text.append(rest, drawn.cend());
   return text;
+}
+
+/// This process's environment with `additions` in place of the variables of the same names.
+std::vector<std::string> environment_with(const std::vector<std::string>& additions) {
+  const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment = additions;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view name = name_of(*entry);
+    const bool replaced = std::any_of(additions.begin(), additions.end(),
+                                      [&](const auto& added) { return name_of(added) == name; });
+    if (!replaced) environment.emplace_back(*entry);
+  }
+  return environment;
 }
 
 constexpr child_exit exited(int status) {
@@ -115,6 +129,35 @@ TEST_F(WineRun, CommandLineIsIgnored) {
     expect_clean_exit(setup_with(arguments));
     EXPECT_EQ(output_.contents(), expected_output);
   }
+}
+
+TEST_F(WineRun, EnvironmentIsIgnored) {
+  // wine itself needs the test's own environment (its prefix, its paths): the cases add to it.
+  const std::vector<std::vector<std::string>> additions{
+      {"LANG=tr_TR.UTF-8", "LC_ALL=de_DE.UTF-8", "LC_NUMERIC=fr_FR"},
+      {"LANG=ja_JP.EUC-JP", "LC_ALL=ja_JP.EUC-JP"},
+      {"TEMP=Z:\\nonexistent", "TMP=", "COMSPEC=", "PATHEXT=.nothing"},
+      {"HUGE=" + std::string(std::size_t{16} * 1024, 'v'), "\xff\xfe=\x80"},
+  };
+  for (const auto& addition : additions) {
+    SCOPED_TRACE(testing::Message() << "adding " << addition.front().substr(0, 20));
+    output_.clear();
+    child_setup setup = setup_with();
+    setup.environment = environment_with(addition);
+    expect_clean_exit(setup);
+    EXPECT_EQ(output_.contents(), expected_output);
+  }
+}
+
+TEST_F(WineRun, PipeReceivesBothLines) {
+  pipe_pair pipe;
+  child_setup setup = setup_with();
+  setup.standard_output = pipe.write_end();
+  const pid_t child = start_child(setup);
+  pipe.close_write_end();
+  EXPECT_EQ(pipe.drain(), expected_output);
+  EXPECT_EQ(wait_for_child(child), exited(0));
+  EXPECT_EQ(error_.contents(), "");
 }
 
 TEST_F(WineRun, RefusedStandardOutputIsSilent) {
