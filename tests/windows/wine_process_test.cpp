@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/program_run.hpp"
 
 namespace radix::test {
 namespace {
@@ -23,10 +24,6 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view program_path = RADIX_PROGRAM_PATH;
 constexpr std::string_view launcher_path = RADIX_LAUNCHER_PATH;
-
-/// The program's whole output: 34 bytes, line feeds only.
-constexpr std::string_view expected_output = "438 666 0666\n2748 abc 0xabc 0XABC\n";
-constexpr std::size_t first_line_size = 13;
 
 /// The number of write(2) in a 32-bit process, which is what wine runs radix.exe in.
 constexpr long i386_write_call = 4;
@@ -69,46 +66,22 @@ std::vector<std::string> environment_with(const std::vector<std::string>& additi
   return environment;
 }
 
-constexpr child_exit exited(int status) {
-  return {.status = status, .signal = 0};
-}
-
-/// A run of radix.exe under wine, with standard output and standard error caught in files.
-class WineRun : public testing::Test {
+/// A run of radix.exe under wine.
+class WineRun : public ProgramRunTest {
  protected:
   void SetUp() override {
     const std::optional<std::string> wine = find_program("wine");
     ASSERT_TRUE(wine) << "wine is not installed";
     wine_ = *wine;
-  }
-
-  /// Standard output and error in the test's files, the command line `wine radix.exe ARGS`.
-  [[nodiscard]] child_setup setup_with(std::vector<std::string> arguments = {}) const {
-    child_setup setup;
-    setup.command = {wine_, std::string{program_path}};
-    for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
-    setup.standard_output = output_.fd();
-    setup.standard_error = error_.fd();
-    return setup;
-  }
-
-  [[nodiscard]] static child_exit run(const child_setup& setup) {
-    return wait_for_child(start_child(setup));
-  }
-
-  void expect_clean_exit(const child_setup& setup) const {
-    EXPECT_EQ(run(setup), exited(0));
-    EXPECT_EQ(error_.contents(), "");
+    program_command_ = {wine_, std::string{program_path}};
   }
 
   std::string wine_;
-  scratch_file output_;
-  scratch_file error_;
 };
 
 TEST_F(WineRun, FileReceivesExactlyTheTwoLines) {
   expect_clean_exit(setup_with());
-  EXPECT_EQ(output_.contents(), expected_output);
+  EXPECT_EQ(output_.contents(), expected_output());
 }
 
 TEST_F(WineRun, CommandLineIsIgnored) {
@@ -127,7 +100,7 @@ TEST_F(WineRun, CommandLineIsIgnored) {
                                     << arguments.front().substr(0, 20) << '"');
     output_.clear();
     expect_clean_exit(setup_with(arguments));
-    EXPECT_EQ(output_.contents(), expected_output);
+    EXPECT_EQ(output_.contents(), expected_output());
   }
 }
 
@@ -145,7 +118,7 @@ TEST_F(WineRun, EnvironmentIsIgnored) {
     child_setup setup = setup_with();
     setup.environment = environment_with(addition);
     expect_clean_exit(setup);
-    EXPECT_EQ(output_.contents(), expected_output);
+    EXPECT_EQ(output_.contents(), expected_output());
   }
 }
 
@@ -155,7 +128,7 @@ TEST_F(WineRun, PipeReceivesBothLines) {
   setup.standard_output = pipe.write_end();
   const pid_t child = start_child(setup);
   pipe.close_write_end();
-  EXPECT_EQ(pipe.drain(), expected_output);
+  EXPECT_EQ(pipe.drain(), expected_output());
   EXPECT_EQ(wait_for_child(child), exited(0));
   EXPECT_EQ(error_.contents(), "");
 }
@@ -199,7 +172,7 @@ TEST_F(WineRun, FileSizeLimitKeepsTheFirstBytes) {
   child_setup setup = setup_with();
   setup.file_size_limit = limit;
   expect_clean_exit(setup);
-  EXPECT_EQ(output_.contents(), expected_output.substr(0, limit));
+  EXPECT_EQ(output_.contents(), expected_output(limit));
 }
 
 TEST_F(WineRun, InterruptWhileBlockedEndsTheRunWithStatus2) {
@@ -230,7 +203,7 @@ TEST_F(WineRun, ConsoleShowsBothLines) {
                    "/dev/null"};
   EXPECT_EQ(run(setup), exited(0));
   const std::string drawn = output_.contents();
-  EXPECT_NE(screen_text(drawn).find(expected_output), std::string::npos) << "drawn: " << drawn;
+  EXPECT_NE(screen_text(drawn).find(expected_output()), std::string::npos) << "drawn: " << drawn;
 }
 
 }  // namespace
