@@ -14,4 +14,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(radix_options INTERFACE -fsanitize=address,undefined)
   endif()
+  if(RADIX_BUILD_FUZZER)
+    # Coverage feedback for the fuzzer from the code under test, not only from the fuzz target.
+    target_compile_options(radix_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 endif()

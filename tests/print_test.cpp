@@ -134,6 +134,8 @@ TEST(Format, DirectivesThatCannotBeHonouredLeaveANote) {
       {__LINE__, "%.3d.", one, "<precision not supported>."},
       {__LINE__, "%.d.", one, "<precision not supported>."},
       {__LINE__, "%4.2d.", one, "<width not supported>."},
+      {__LINE__, "%5[1]d", one, "<width not supported>1]d"},
+      {__LINE__, "%[9]5.1q", one, "<bad index>"},
       {__LINE__, "%", one, "<missing verb>"},
       {__LINE__, "%#", one, "<missing verb>"},
       {__LINE__, "%[1]", one, "<missing verb>"},

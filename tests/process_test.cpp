@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/program_run.hpp"
 
 namespace radix::test {
 namespace {
@@ -23,46 +24,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view program_path = RADIX_PROGRAM_PATH;
 
-/// The program's whole output, byte for byte.
-constexpr std::array<unsigned char, 34> expected_bytes{
-    0x34, 0x33, 0x38, 0x20, 0x36, 0x36, 0x36, 0x20, 0x30, 0x36, 0x36, 0x36, 0x0A,  // line 1
-    0x32, 0x37, 0x34, 0x38, 0x20, 0x61, 0x62, 0x63, 0x20, 0x30, 0x78, 0x61, 0x62,
-    0x63, 0x20, 0x30, 0x58, 0x41, 0x42, 0x43, 0x0A,  // line 2
-};
-constexpr std::size_t first_line_size = 13;
-
-std::string expected_output(std::size_t size = expected_bytes.size()) {
-  return {expected_bytes.begin(), expected_bytes.begin() + static_cast<std::ptrdiff_t>(size)};
-}
-
-constexpr child_exit exited(int status) {
-  return {.status = status, .signal = 0};
-}
-
-/// A run of the program, with standard output and standard error caught in files.
-class ProgramRun : public testing::Test {
+/// A run of the built program, started directly.
+class ProgramRun : public ProgramRunTest {
  protected:
-  [[nodiscard]] child_setup setup_with(std::vector<std::string> arguments = {}) const {
-    child_setup setup;
-    setup.command.emplace_back(program_path);
-    for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
-    setup.standard_output = output_.fd();
-    setup.standard_error = error_.fd();
-    return setup;
-  }
-
-  [[nodiscard]] static child_exit run(const child_setup& setup) {
-    return wait_for_child(start_child(setup));
-  }
-
-  /// What every run but an interrupted one must show: the exit status 0 and a silent stderr.
-  void expect_clean_exit(const child_setup& setup) const {
-    EXPECT_EQ(run(setup), exited(0));
-    EXPECT_EQ(error_.contents(), "");
-  }
-
-  scratch_file output_;
-  scratch_file error_;
+  ProgramRun() { program_command_ = {std::string{program_path}}; }
 };
 
 TEST_F(ProgramRun, FileReceivesExactlyTheTwoLines) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/program_run.hpp"
 
 namespace radix::test {
 namespace {
@@ -106,7 +107,7 @@ TEST(SystemCalls, TwoWritesToStandardOutputAndNoFileOpened) {
   setup.command = {*strace, "-f", "-qq", "-xx", "-s", "256", "--", std::string{program_path}};
   setup.standard_output = output.fd();
   setup.standard_error = trace.fd();
-  ASSERT_EQ(wait_for_child(start_child(setup)), (child_exit{.status = 0, .signal = 0}));
+  ASSERT_EQ(wait_for_child(start_child(setup)), exited(0));
 
   const std::vector<traced_call> calls = parse_trace(trace.contents());
   ASSERT_FALSE(calls.empty()) << "strace recorded nothing:\n" << trace.contents();
@@ -121,12 +122,13 @@ TEST(SystemCalls, TwoWritesToStandardOutputAndNoFileOpened) {
     EXPECT_FALSE(is_one_of(file_calls, call.name))
         << call.name << '(' << call.arguments.substr(0, 120) << ") = " << call.result;
   }
+  const std::string lines = expected_output();
   const std::vector<expected_write> want{
-      {.fd = "1", .bytes = "438 666 0666\n", .result = "13"},
-      {.fd = "1", .bytes = "2748 abc 0xabc 0XABC\n", .result = "21"},
+      {.fd = "1", .bytes = lines.substr(0, first_line_size), .result = "13"},
+      {.fd = "1", .bytes = lines.substr(first_line_size), .result = "21"},
   };
   EXPECT_EQ(writes, want);
-  EXPECT_EQ(output.contents(), want[0].bytes + want[1].bytes);
+  EXPECT_EQ(output.contents(), lines);
 }
 
 }  // namespace

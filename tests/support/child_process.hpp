@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ struct child_exit {
   int signal = 0;             // the signal that ended it, when one did
 
   friend bool operator==(const child_exit&, const child_exit&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const child_exit& exit) {
+    if (exit.status) return out << "exit status " << *exit.status;
+    return out << "killed by signal " << exit.signal;
+  }
 };
 
 /// Starts a child; its standard input is /dev/null.

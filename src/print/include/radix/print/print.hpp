@@ -9,7 +9,7 @@
 //
 // flags  zero or more '#', asking for the alternate form. Flags belong to their own directive.
 // index  "[n]", n in decimal and counted from 1: the directive takes element n of the list.
-// verb   d  signed decimal
+// verb   d  signed decimal;          '#' changes nothing
 //        o  octal;                 with '#', one leading 0 unless the digits already start with 0
 //        x  hexadecimal, a to f;   with '#', 0x in front of the digits
 //        X  hexadecimal, A to F;   with '#', 0X in front of the digits
@@ -26,17 +26,21 @@
 // in every base: -0x1, -01, and the most negative 64-bit value is exact. '#' treats zero like any
 // other value: 0 in octal, 0x0 in hexadecimal.
 //
-// A directive that cannot be honoured is replaced by a short note, and formatting goes on:
+// A directive that cannot be honoured is replaced by a short note, and formatting goes on. Where
+// several apply, the first in this list is written:
 //
-//     <bad index>                 [n] with n = 0, n past the list, or no closing ']'
+//     <bad index>                 [n] with n = 0, n past the list, no digits, or no closing ']'
 //     <width not supported>       digits after the flags and index
 //     <precision not supported>   a '.' after the flags and index
 //     <missing verb>              the format string ends inside the directive
-//     <bad verb c>                any other verb; a byte outside printable ASCII shows as \xNN
+//     <bad verb c>                any other verb; a byte outside printable ASCII shows as \xNN,
+//                                 in lower-case hexadecimal
 //     <missing argument>          the running position is past the end of the list
 //
 // An unclosed index ends its directive at the first byte that is neither a digit nor ']', and
-// formatting resumes at that byte; every other note replaces the directive through its verb.
+// formatting resumes at that byte; every other note replaces the directive through its verb,
+// which is the one byte after the flags, index, width and precision ("%5[1]d" reads '[' as its
+// verb and goes on with "1]d").
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,64 @@
+#pragma once
+
+// What a run of the built program must show, and a fixture that runs it with its standard output
+// and standard error caught in files.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/child_process.hpp"
+
+namespace radix::test {
+
+/// The program's whole output, byte for byte: two lines, line feeds only.
+inline constexpr std::array<unsigned char, 34> expected_bytes{
+    0x34, 0x33, 0x38, 0x20, 0x36, 0x36, 0x36, 0x20, 0x30, 0x36, 0x36, 0x36, 0x0A,  // line 1
+    0x32, 0x37, 0x34, 0x38, 0x20, 0x61, 0x62, 0x63, 0x20, 0x30, 0x78, 0x61, 0x62,
+    0x63, 0x20, 0x30, 0x58, 0x41, 0x42, 0x43, 0x0A,  // line 2
+};
+inline constexpr std::size_t first_line_size = 13;
+
+/// The first `size` bytes of the program's output.
+inline std::string expected_output(std::size_t size = expected_bytes.size()) {
+  return {expected_bytes.begin(), expected_bytes.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
+constexpr child_exit exited(int status) {
+  return {.status = status, .signal = 0};
+}
+
+/// A run of the program, with standard output and standard error caught in files. A derived
+/// fixture says how the program is started, in `program_command_`.
+class ProgramRunTest : public testing::Test {
+ protected:
+  /// The program's command with `arguments` after it, writing to the fixture's files.
+  [[nodiscard]] child_setup setup_with(std::vector<std::string> arguments = {}) const {
+    child_setup setup;
+    setup.command = program_command_;
+    for (std::string& argument : arguments) setup.command.push_back(std::move(argument));
+    setup.standard_output = output_.fd();
+    setup.standard_error = error_.fd();
+    return setup;
+  }
+
+  [[nodiscard]] static child_exit run(const child_setup& setup) {
+    return wait_for_child(start_child(setup));
+  }
+
+  /// What every run but an interrupted one must show: the exit status 0 and a silent stderr.
+  void expect_clean_exit(const child_setup& setup) const {
+    EXPECT_EQ(run(setup), exited(0));
+    EXPECT_EQ(error_.contents(), "");
+  }
+
+  std::vector<std::string> program_command_;
+  scratch_file output_;
+  scratch_file error_;
+};
+
+}  // namespace radix::test
