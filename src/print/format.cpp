@@ -130,8 +130,10 @@ directive read_common_directive(const char* next, const char* end, std::size_t a
 /// Reads the directive at `next`, just after its '%', by the whole grammar. Writes the note that
 /// replaces it or the '%' of "%%", moving `cursor` past it and the running position on, or
 /// returns the integer it asks for.
-directive read_directive(char*& cursor, const char* next, const char* end, arg_list args,
-                         std::size_t& position) noexcept {
+///
+/// Marked cold: kept out of the formatting loop, it leaves that loop its registers.
+[[gnu::cold]] directive read_directive(char*& cursor, const char* next, const char* end,
+                                       arg_list args, std::size_t& position) noexcept {
   if (next != end && *next == directive_mark) {
     *cursor++ = directive_mark;
     return {.after = next + 1};
