@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "radix/print/print.hpp"
@@ -11,50 +10,31 @@
 namespace radix::print {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr char directive_mark = '%';
 constexpr char alternate_flag = '#';
 
-/// Stack room where the text is put together, handed to the text buffer in whole blocks: the
-/// buffer sees one append per line instead of one per piece.
-///
-/// The write position is the caller's local: as a member it would be stored and reloaded around
-/// every byte written, since a char store may alias anything.
-class staging {
- public:
-  explicit staging(text_buffer& out) noexcept : out_(out) {}
-  staging(const staging&) = delete;
-  staging& operator=(const staging&) = delete;
-  ~staging() = default;
+constexpr std::string_view bad_index_note = "<bad index>"sv;
+constexpr std::string_view width_note = "<width not supported>"sv;
+constexpr std::string_view precision_note = "<precision not supported>"sv;
+constexpr std::string_view missing_verb_note = "<missing verb>"sv;
+constexpr std::string_view missing_argument_note = "<missing argument>"sv;
+/// The longest form of the bad-verb note.
+constexpr std::string_view bad_verb_note = R"(<bad verb \xNN>)"sv;
 
-  [[nodiscard]] char* begin() noexcept { return block_.data(); }
-  [[nodiscard]] char* end() noexcept { return block_.data() + block_.size(); }
+/// A sign, a two-byte prefix and the 22 octal digits of the largest magnitude.
+constexpr std::size_t longest_integer = 1 + 2 + 22;
 
-  /// Where `count` more bytes fit, `count` at most a block: `cursor`, or the start of the block
-  /// once what it held is handed over.
-  [[nodiscard]] char* room(char* cursor, std::size_t count) {
-    if (count <= static_cast<std::size_t>(end() - cursor)) return cursor;
-    flush(cursor);
-    return begin();
-  }
+/// The most text one piece writes: a literal byte, or a directive or the note that replaces it.
+constexpr std::size_t longest_piece =
+    std::max({longest_integer, bad_index_note.size(), width_note.size(), precision_note.size(),
+              missing_verb_note.size(), missing_argument_note.size(), bad_verb_note.size()});
 
-  /// Hands the block up to `cursor` to the text buffer; also the last step of every text.
-  void flush(const char* cursor) {
-    out_.append({block_.data(), static_cast<std::size_t>(cursor - block_.data())});
-  }
+// The writers below are handed room for `longest_piece` bytes at `cursor` and return the end of
+// what they wrote.
 
- private:
-  text_buffer& out_;
-  std::array<char, 128> block_;
-};
-
-char* put(staging& text, char* cursor, char byte) {
-  if (cursor == text.end()) cursor = text.room(cursor, 1);
-  *cursor = byte;
-  return cursor + 1;
-}
-
-char* put(staging& text, char* cursor, std::string_view bytes) {
-  cursor = text.room(cursor, bytes.size());
+char* put(char* cursor, std::string_view bytes) noexcept {
   return std::copy(bytes.begin(), bytes.end(), cursor);
 }
 
@@ -67,59 +47,53 @@ constexpr bool is_integer_verb(char verb) noexcept {
 }
 
 /// Writes `value` for an integer verb, in the order [sign][base prefix][digits].
-char* put_integer(staging& text, char* cursor, std::int64_t value, char verb, bool alternate) {
+char* put_integer(char* cursor, std::int64_t value, char verb, bool alternate) noexcept {
   const bool negative = value < 0;
   // Unsigned negation stays defined for the most negative value.
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 
-  // A sign, a two-byte prefix and the 22 octal digits of the largest magnitude.
-  constexpr std::size_t longest = 1 + 2 + 22;
-  char* next = text.room(cursor, longest);
-  char* const end = next + longest;
-  if (negative) *next++ = '-';
+  char* const end = cursor + longest_integer;
+  if (negative) *cursor++ = '-';
 
   // Each verb calls to_chars with a constant base, which the compiler can then inline.
   switch (verb) {
     case 'o':
       // Octal digits begin with 0 only for zero, which then needs no second one.
-      if (alternate && magnitude != 0) *next++ = '0';
-      next = std::to_chars(next, end, magnitude, 8).ptr;
-      break;
+      if (alternate && magnitude != 0) *cursor++ = '0';
+      return std::to_chars(cursor, end, magnitude, 8).ptr;
     case 'x':
     case 'X': {
       if (alternate) {
-        *next++ = '0';
-        *next++ = verb;
+        *cursor++ = '0';
+        *cursor++ = verb;
       }
-      char* const digits_begin = next;
-      next = std::to_chars(next, end, magnitude, 16).ptr;
+      char* const digits_end = std::to_chars(cursor, end, magnitude, 16).ptr;
       if (verb == 'X') {
-        for (char* digit = digits_begin; digit != next; ++digit) {
+        for (char* digit = cursor; digit != digits_end; ++digit) {
           if (*digit >= 'a') *digit = static_cast<char>(*digit - 'a' + 'A');
         }
       }
-      break;
+      return digits_end;
     }
     default:
-      next = std::to_chars(next, end, magnitude).ptr;
-      break;
+      return std::to_chars(cursor, end, magnitude).ptr;
   }
-  return next;
 }
 
-char* put_bad_verb(staging& text, char* cursor, char verb) {
-  cursor = put(text, cursor, "<bad verb ");
+char* put_bad_verb(char* cursor, char verb) noexcept {
+  cursor = put(cursor, "<bad verb ");
   if (verb >= ' ' && verb <= '~') {
-    cursor = put(text, cursor, verb);
+    *cursor++ = verb;
   } else {
     constexpr std::string_view hex_digits = "0123456789abcdef";
     const auto byte = static_cast<unsigned char>(verb);
-    cursor = put(text, cursor, "\\x");
-    cursor = put(text, cursor, hex_digits[byte >> 4U]);
-    cursor = put(text, cursor, hex_digits[byte & 0xFU]);
+    cursor = put(cursor, "\\x");
+    *cursor++ = hex_digits[byte >> 4U];
+    *cursor++ = hex_digits[byte & 0xFU];
   }
-  return put(text, cursor, '>');
+  *cursor++ = '>';
+  return cursor;
 }
 
 const char* skip_digits(const char* next, const char* end) noexcept {
@@ -127,14 +101,42 @@ const char* skip_digits(const char* next, const char* end) noexcept {
   return next;
 }
 
-/// Writes the directive that starts at `next`, just after its '%', or the note that replaces it,
-/// and returns the first byte after it. Moves `cursor` past what it wrote and the running position
-/// as the directive asks.
-const char* put_directive(staging& text, char*& cursor, const char* next, const char* end,
-                          arg_list args, std::size_t& position) {
+/// A directive as read from the format: the integer it writes, if it writes one.
+struct directive {
+  const char* after = nullptr;  // the first format byte after it
+  char verb = 0;                // 0 when the directive wrote its own text
+  bool alternate = false;
+  std::size_t element = 0;  // the argument it takes
+};
+
+/// Reads the directive at `next`, just after its '%', if it has one of the shapes in common use:
+/// the verb alone or after '#', each with or without an index of one digit that is in the list.
+/// For any other directive, `after` is nullptr.
+directive read_common_directive(const char* next, const char* end, std::size_t arg_count,
+                                std::size_t position) noexcept {
+  directive found{.alternate = next != end && *next == alternate_flag, .element = position};
+  if (found.alternate) ++next;
+  if (end - next > 3 && next[0] == '[' && next[2] == ']') {
+    if (next[1] < '1' || next[1] > '9') return {};
+    found.element = static_cast<std::size_t>(next[1] - '1');
+    next += 3;
+  }
+  if (next == end || found.element >= arg_count || !is_integer_verb(*next)) return {};
+  found.verb = *next;
+  found.after = next + 1;
+  return found;
+}
+
+/// Reads the directive at `next`, just after its '%', by the whole grammar. Writes the note that
+/// replaces it or the '%' of "%%", moving `cursor` past it and the running position on, or
+/// returns the integer it asks for.
+///
+/// Marked cold: kept out of the formatting loop, it leaves that loop its registers.
+[[gnu::cold]] directive read_directive(char*& cursor, const char* next, const char* end,
+                                       arg_list args, std::size_t& position) noexcept {
   if (next != end && *next == directive_mark) {
-    cursor = put(text, cursor, directive_mark);
-    return next + 1;
+    *cursor++ = directive_mark;
+    return {.after = next + 1};
   }
 
   bool alternate = false;
@@ -148,64 +150,103 @@ const char* put_directive(staging& text, char*& cursor, const char* next, const 
   if (next != end && *next == '[') {
     std::size_t index = 0;
     for (++next; next != end && is_digit(*next); ++next) {
-      const auto digit = static_cast<std::size_t>(*next - '0');
-      // Saturate: an index this large is past the end of every list anyway.
-      constexpr std::size_t limit = std::numeric_limits<std::size_t>::max();
-      index = index > (limit - digit) / 10 ? limit : index * 10 + digit;
+      // An index past the list stays past it: it is no longer multiplied, and cannot overflow.
+      if (index <= args.size()) index = index * 10 + static_cast<std::size_t>(*next - '0');
     }
     if (next == end || *next != ']') {
-      cursor = put(text, cursor, "<bad index>");
+      cursor = put(cursor, bad_index_note);
       ++position;
-      return next;
+      return {.after = next};
     }
     ++next;
     if (index == 0 || index > args.size()) {
-      note = "<bad index>";
+      note = bad_index_note;
     } else {
       position = index - 1;
     }
   }
   if (next != end && is_digit(*next)) {
-    if (note.empty()) note = "<width not supported>";
+    if (note.empty()) note = width_note;
     next = skip_digits(next, end);
   }
   if (next != end && *next == '.') {
-    if (note.empty()) note = "<precision not supported>";
+    if (note.empty()) note = precision_note;
     next = skip_digits(next + 1, end);
   }
 
   if (next == end) {
-    cursor = put(text, cursor, note.empty() ? "<missing verb>" : note);
-  } else if (const char verb = *next++; !note.empty()) {
-    cursor = put(text, cursor, note);
+    cursor = put(cursor, note.empty() ? missing_verb_note : note);
+    ++position;
+    return {.after = next};
+  }
+  const char verb = *next++;
+  if (note.empty() && is_integer_verb(verb) && position < args.size()) {
+    return {.after = next, .verb = verb, .alternate = alternate, .element = position};
+  }
+  if (!note.empty()) {
+    cursor = put(cursor, note);
   } else if (!is_integer_verb(verb)) {
-    cursor = put_bad_verb(text, cursor, verb);
-  } else if (position >= args.size()) {
-    cursor = put(text, cursor, "<missing argument>");
+    cursor = put_bad_verb(cursor, verb);
   } else {
-    cursor = put_integer(text, cursor, args[position].value(), verb, alternate);
+    cursor = put(cursor, missing_argument_note);
   }
   ++position;
-  return next;
+  return {.after = next};
+}
+
+/// Where formatting stands: the next byte of text, the next byte of the format, and the running
+/// position in the arguments.
+struct progress {
+  char* cursor;
+  const char* next;
+  std::size_t position;
+};
+
+/// Writes pieces, each a literal byte or a directive, while one may start at or before
+/// `last_start` and the format lasts.
+progress put_pieces(progress at, const char* last_start, const char* end, arg_list args) noexcept {
+  // Locals, not members of `at`: a member would be stored and reloaded around every byte
+  // written, since a char store may alias anything.
+  char* cursor = at.cursor;
+  const char* next = at.next;
+  std::size_t position = at.position;
+  while (next != end && cursor <= last_start) {
+    if (*next != directive_mark) {
+      *cursor++ = *next++;
+    } else {
+      directive found = read_common_directive(next + 1, end, args.size(), position);
+      if (found.after == nullptr) found = read_directive(cursor, next + 1, end, args, position);
+      if (found.verb != 0) {
+        cursor = put_integer(cursor, args[found.element].value(), found.verb, found.alternate);
+        position = found.element + 1;
+      }
+      next = found.after;
+    }
+  }
+  return {cursor, next, position};
 }
 
 }  // namespace
 
 void format_to(text_buffer& out, std::string_view format, arg_list args) {
-  staging text{out};
-  char* cursor = text.begin();
-  std::size_t position = 0;  // the running position in args
-  const char* next = format.data();
-  const char* const end = next + format.size();
-  while (next != end) {
-    // Literal runs are a few bytes long: copying while looking for the mark beats a search call.
-    if (*next != directive_mark) {
-      cursor = put(text, cursor, *next++);
+  const char* const end = format.data() + format.size();
+  progress at{nullptr, format.data(), 0};
+  while (at.next != end) {
+    // Straight into the storage while the longest piece still fits. Near its end, one piece
+    // through a block of its own, so that the buffer grows only when the text does.
+    std::array<char, longest_piece> piece;
+    const bool direct = out.capacity_ - out.size_ >= longest_piece;
+    char* const start = direct ? out.data_ + out.size_ : piece.data();
+    const char* const last_start = direct ? out.data_ + out.capacity_ - longest_piece : start;
+    at.cursor = start;
+    at = put_pieces(at, last_start, end, args);
+    const auto written = static_cast<std::size_t>(at.cursor - start);
+    if (direct) {
+      out.size_ += written;
     } else {
-      next = put_directive(text, cursor, next + 1, end, args, position);
+      out.append({start, written});
     }
   }
-  text.flush(cursor);
 }
 
 }  // namespace radix::print

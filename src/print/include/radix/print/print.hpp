@@ -113,6 +113,10 @@ class text_buffer {
   [[nodiscard]] bool on_heap() const noexcept { return !heap_.empty(); }
 
  private:
+  // The facility writes straight into the storage: it checks room once per piece of text, not
+  // once per byte, and never asks for more room than the text needs.
+  friend void format_to(text_buffer& out, std::string_view format, arg_list args);
+
   /// Moves the text to a larger heap block with room for `more` bytes after it.
   void grow(std::size_t more);
 
