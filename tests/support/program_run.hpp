@@ -56,6 +56,17 @@ class ProgramRunTest : public testing::Test {
     EXPECT_EQ(error_.contents(), "");
   }
 
+  /// Runs the program once with each command line: each run must write the two lines, exactly.
+  void expect_command_lines_ignored(const std::vector<std::vector<std::string>>& command_lines) {
+    for (const auto& arguments : command_lines) {
+      SCOPED_TRACE(testing::Message() << arguments.size() << " arguments, first \""
+                                      << arguments.front().substr(0, 20) << '"');
+      output_.clear();
+      expect_clean_exit(setup_with(arguments));
+      EXPECT_EQ(output_.contents(), expected_output());
+    }
+  }
+
   std::vector<std::string> program_command_;
   scratch_file output_;
   scratch_file error_;

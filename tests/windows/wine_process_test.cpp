@@ -95,13 +95,7 @@ TEST_F(WineRun, CommandLineIsIgnored) {
       {"", "\"quoted\"", "back\\slash\\", "spaces and\ta tab", "h\xC3\xA9llo"},
       long_line,
   };
-  for (const auto& arguments : command_lines) {
-    SCOPED_TRACE(testing::Message() << arguments.size() << " arguments, first \""
-                                    << arguments.front().substr(0, 20) << '"');
-    output_.clear();
-    expect_clean_exit(setup_with(arguments));
-    EXPECT_EQ(output_.contents(), expected_output());
-  }
+  expect_command_lines_ignored(command_lines);
 }
 
 TEST_F(WineRun, EnvironmentIsIgnored) {
