@@ -89,23 +89,11 @@ TEST_F(ProgramRun, FullDiskIsSilent) {
 }
 
 TEST_F(ProgramRun, FileSizeLimitKeepsTheFirstBytes) {
-  // Line 1 whole and the first 8 bytes of line 2; the rest is refused.
-  constexpr std::size_t limit = first_line_size + 8;
-  child_setup setup = setup_with();
-  setup.file_size_limit = limit;
-  expect_clean_exit(setup);
-  EXPECT_EQ(output_.contents(), expected_output(limit));
+  expect_file_size_limit_keeps_first_bytes();
 }
 
 TEST_F(ProgramRun, PipeReceivesBothLines) {
-  pipe_pair pipe;
-  child_setup setup = setup_with();
-  setup.standard_output = pipe.write_end();
-  const pid_t child = start_child(setup);
-  pipe.close_write_end();
-  EXPECT_EQ(pipe.drain(), expected_output());
-  EXPECT_EQ(wait_for_child(child), exited(0));
-  EXPECT_EQ(error_.contents(), "");
+  expect_pipe_receives_both_lines();
 }
 
 /// The program blocked in its first write, into a pipe that a test filled beforehand.

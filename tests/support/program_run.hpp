@@ -67,6 +67,28 @@ class ProgramRunTest : public testing::Test {
     }
   }
 
+  /// Runs the program into a pipe: the reader gets both lines whole.
+  void expect_pipe_receives_both_lines() const {
+    pipe_pair pipe;
+    child_setup setup = setup_with();
+    setup.standard_output = pipe.write_end();
+    const pid_t child = start_child(setup);
+    pipe.close_write_end();
+    EXPECT_EQ(pipe.drain(), expected_output());
+    EXPECT_EQ(wait_for_child(child), exited(0));
+    EXPECT_EQ(error_.contents(), "");
+  }
+
+  /// Runs the program into a file that may grow only to line 1 and the first 8 bytes of line 2:
+  /// the file keeps exactly those, and the refused rest changes nothing else.
+  void expect_file_size_limit_keeps_first_bytes() const {
+    constexpr std::size_t limit = first_line_size + 8;
+    child_setup setup = setup_with();
+    setup.file_size_limit = limit;
+    expect_clean_exit(setup);
+    EXPECT_EQ(output_.contents(), expected_output(limit));
+  }
+
   std::vector<std::string> program_command_;
   scratch_file output_;
   scratch_file error_;

@@ -117,14 +117,7 @@ TEST_F(WineRun, EnvironmentIsIgnored) {
 }
 
 TEST_F(WineRun, PipeReceivesBothLines) {
-  pipe_pair pipe;
-  child_setup setup = setup_with();
-  setup.standard_output = pipe.write_end();
-  const pid_t child = start_child(setup);
-  pipe.close_write_end();
-  EXPECT_EQ(pipe.drain(), expected_output());
-  EXPECT_EQ(wait_for_child(child), exited(0));
-  EXPECT_EQ(error_.contents(), "");
+  expect_pipe_receives_both_lines();
 }
 
 TEST_F(WineRun, RefusedStandardOutputIsSilent) {
@@ -161,12 +154,7 @@ TEST_F(WineRun, NullStandardOutputHandleIsSilent) {
 }
 
 TEST_F(WineRun, FileSizeLimitKeepsTheFirstBytes) {
-  // Line 1 whole and the first 8 bytes of line 2; the rest is refused.
-  constexpr std::size_t limit = first_line_size + 8;
-  child_setup setup = setup_with();
-  setup.file_size_limit = limit;
-  expect_clean_exit(setup);
-  EXPECT_EQ(output_.contents(), expected_output(limit));
+  expect_file_size_limit_keeps_first_bytes();
 }
 
 TEST_F(WineRun, InterruptWhileBlockedEndsTheRunWithStatus2) {
