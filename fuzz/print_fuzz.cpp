@@ -10,7 +10,8 @@
 //
 // For every input: formatting twice gives the same bytes, also when the text is appended after
 // text already in the buffer; a format string without '%' comes back unchanged; the text is at
-// most a fixed multiple of the format string's length; and the text is exactly the oracle's.
+// most a fixed multiple of the format string's length; the text is exactly the oracle's; and the
+// format read in advance, as a format_string, gives the same text.
 
 #include <array>
 #include <charconv>
@@ -246,5 +247,19 @@ extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
   }
   const std::string want = expected_text(format, input->values);
   if (text != want) fail("text differs from the rules", format, want, text);
+
+  // The same format read in advance, into a fresh buffer and into one with little room left.
+  const radix::print::format_string read_in_advance{format};
+  text_buffer planned;
+  radix::print::format_to(planned, read_in_advance, input->args);
+  if (planned.view() != text)
+    fail("the format read in advance differs", format, text, planned.view());
+  text_buffer crowded;
+  crowded.append(filler);
+  radix::print::format_to(crowded, read_in_advance, input->args);
+  if (crowded.view().substr(filler.size()) != text) {
+    fail("the format read in advance differs with little room", format, text,
+         crowded.view().substr(filler.size()));
+  }
   return 0;
 }

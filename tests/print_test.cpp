@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -157,6 +158,82 @@ TEST(Format, ANoteStillMovesTheRunningPosition) {
       {__LINE__, "%[9]d %d", args, "<bad index> 2"},
       {__LINE__, "%[3]5d %[1]d %d", args, "<width not supported> 1 2"},
   });
+}
+
+// A format read when the program is compiled must give the text of the same format read at run
+// time, for every list: one with the elements its steps take, and one that lacks some.
+struct constant_format_case {
+  int line;
+  format_string format;
+  bool planned;
+};
+
+constexpr std::array constant_formats{
+    constant_format_case{__LINE__, format_string{"%d %[1]o %#[1]o\n"sv}, true},
+    constant_format_case{__LINE__, format_string{"%d %[1]x %#[1]x %#[1]X\n"sv}, true},
+    constant_format_case{__LINE__, format_string{""sv}, true},
+    constant_format_case{__LINE__, format_string{"only literal text, longer than one step\n"sv},
+                         true},
+    constant_format_case{__LINE__, format_string{"100%% sure, %d%%%%"sv}, true},
+    constant_format_case{__LINE__, format_string{"%%%d%%"sv}, true},
+    constant_format_case{__LINE__, format_string{"a\0b%db"sv}, true},
+    // The same digits again, in every pairing of forms and cases.
+    constant_format_case{__LINE__, format_string{"%x %X %x %#X %#x"sv}, true},
+    constant_format_case{__LINE__, format_string{"%o %#[1]o %#[1]o %[1]d %[1]d %[2]d"sv}, true},
+    constant_format_case{__LINE__, format_string{"%[2]x %[1]X %[2]X"sv}, true},
+    // Indexes that a short list lacks, and an index past a one-digit one.
+    constant_format_case{__LINE__, format_string{"%[3]d %d %d"sv}, true},
+    constant_format_case{__LINE__, format_string{"%d %d %d %d"sv}, true},
+    constant_format_case{__LINE__, format_string{"%[12]d"sv}, true},
+    constant_format_case{__LINE__, format_string{"%#[0003]x|"sv}, true},
+    // Directives with notes are read at every call.
+    constant_format_case{__LINE__, format_string{"%d %s"sv}, false},
+    constant_format_case{__LINE__, format_string{"%5d"sv}, false},
+    constant_format_case{__LINE__, format_string{"%.d"sv}, false},
+    constant_format_case{__LINE__, format_string{"%[0]d"sv}, false},
+    constant_format_case{__LINE__, format_string{"%[1x"sv}, false},
+    constant_format_case{__LINE__, format_string{"%d%"sv}, false},
+    constant_format_case{__LINE__, format_string{"%[256]d"sv}, false},
+    // Formats too large for a plan.
+    constant_format_case{__LINE__, format_string{"%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d"sv}, false},
+    constant_format_case{
+        __LINE__,
+        format_string{"%d: a run of literal text of more than a hundred and twenty-eight bytes, "
+                      "which is more than all the steps of a plan hold together. %d"sv},
+        false},
+};
+
+TEST(FormatString, GivesTheTextOfTheFormatReadAtRunTime) {
+  const std::vector<std::vector<arg>> lists{
+      {},
+      {arg::native_int(438)},
+      {arg::int64(0), arg::int64(-1), arg::int64(2748)},
+      {arg::int64(int64_min), arg::int64(int64_max), arg::native_int(-0xabc)},
+  };
+  for (const constant_format_case& row : constant_formats) {
+    SCOPED_TRACE(testing::Message()
+                 << "row at line " << row.line << ": \"" << row.format.text() << '"');
+    EXPECT_EQ(row.format.planned(), row.planned);
+    for (const std::vector<arg>& args : lists) {
+      text_buffer out;
+      format_to(out, row.format, args);
+      EXPECT_EQ(out.view(), format(row.format.text(), args)) << args.size() << " elements";
+    }
+  }
+}
+
+TEST(FormatString, WithLittleRoomLeftGrowsTheBufferLikeAnyFormat) {
+  constexpr format_string hex_line{"%d %[1]x %#[1]x %#[1]X\n"sv};
+  const std::string filler(text_buffer::inline_capacity - 30, '.');
+  const std::vector args{arg::int64(int64_min)};
+  const std::string want = filler + format(hex_line.text(), args);
+  ASSERT_GT(want.size(), text_buffer::inline_capacity);
+
+  text_buffer out;
+  out.append(filler);
+  format_to(out, hex_line, args);
+  EXPECT_EQ(out.view(), want);
+  EXPECT_TRUE(out.on_heap());
 }
 
 TEST(TextBuffer, MovesToTheHeapOnlyPastItsInlineCapacity) {

@@ -3,17 +3,19 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <string_view>
 
+#include "radix/print/directive.hpp"
 #include "radix/print/print.hpp"
 
 namespace radix::print {
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr char directive_mark = '%';
-constexpr char alternate_flag = '#';
+using namespace directive_reading;
 
 constexpr std::string_view bad_index_note = "<bad index>"sv;
 constexpr std::string_view width_note = "<width not supported>"sv;
@@ -22,9 +24,6 @@ constexpr std::string_view missing_verb_note = "<missing verb>"sv;
 constexpr std::string_view missing_argument_note = "<missing argument>"sv;
 /// The longest form of the bad-verb note.
 constexpr std::string_view bad_verb_note = R"(<bad verb \xNN>)"sv;
-
-/// A sign, a two-byte prefix and the 22 octal digits of the largest magnitude.
-constexpr std::size_t longest_integer = 1 + 2 + 22;
 
 /// The most text one piece writes: a literal byte, or a directive or the note that replaces it.
 constexpr std::size_t longest_piece =
@@ -38,47 +37,69 @@ char* put(char* cursor, std::string_view bytes) noexcept {
   return std::copy(bytes.begin(), bytes.end(), cursor);
 }
 
-constexpr bool is_digit(char byte) noexcept {
-  return byte >= '0' && byte <= '9';
+/// The magnitude of `value`. Unsigned negation stays defined for the most negative value.
+constexpr std::uint64_t magnitude_of(std::int64_t value) noexcept {
+  const auto bits = static_cast<std::uint64_t>(value);
+  return value < 0 ? 0 - bits : bits;
 }
 
-constexpr bool is_integer_verb(char verb) noexcept {
-  return verb == 'd' || verb == 'o' || verb == 'x' || verb == 'X';
-}
-
-/// Writes `value` for an integer verb, in the order [sign][base prefix][digits].
-char* put_integer(char* cursor, std::int64_t value, char verb, bool alternate) noexcept {
-  const bool negative = value < 0;
-  // Unsigned negation stays defined for the most negative value.
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-
-  char* const end = cursor + longest_integer;
-  if (negative) *cursor++ = '-';
-
-  // Each verb calls to_chars with a constant base, which the compiler can then inline.
-  switch (verb) {
-    case 'o':
+/// Writes the sign of `value` and the base prefix, if asked for: what comes before the digits.
+char* put_sign_and_prefix(char* cursor, std::int64_t value, integer_form form,
+                          bool alternate) noexcept {
+  if (value < 0) *cursor++ = '-';
+  if (!alternate) return cursor;
+  switch (form) {
+    case integer_form::octal:
       // Octal digits begin with 0 only for zero, which then needs no second one.
-      if (alternate && magnitude != 0) *cursor++ = '0';
+      if (value != 0) *cursor++ = '0';
+      break;
+    case integer_form::hex_lower:
+      *cursor++ = '0';
+      *cursor++ = 'x';
+      break;
+    case integer_form::hex_upper:
+      *cursor++ = '0';
+      *cursor++ = 'X';
+      break;
+    default:
+      break;
+  }
+  return cursor;
+}
+
+void hex_digits_to_upper(char* first, const char* last) noexcept {
+  for (; first != last; ++first) {
+    if (*first >= 'a') *first = static_cast<char>(*first - 'a' + 'A');
+  }
+}
+
+/// Writes the digits of `magnitude` in `form`.
+char* put_digits(char* cursor, std::uint64_t magnitude, integer_form form) noexcept {
+  char* const end = cursor + longest_integer;
+  // Each form calls to_chars with a constant base, which the compiler can then inline.
+  switch (form) {
+    case integer_form::octal:
       return std::to_chars(cursor, end, magnitude, 8).ptr;
-    case 'x':
-    case 'X': {
-      if (alternate) {
-        *cursor++ = '0';
-        *cursor++ = verb;
-      }
+    case integer_form::hex_lower:
+      return std::to_chars(cursor, end, magnitude, 16).ptr;
+    case integer_form::hex_upper: {
       char* const digits_end = std::to_chars(cursor, end, magnitude, 16).ptr;
-      if (verb == 'X') {
-        for (char* digit = cursor; digit != digits_end; ++digit) {
-          if (*digit >= 'a') *digit = static_cast<char>(*digit - 'a' + 'A');
-        }
-      }
+      hex_digits_to_upper(cursor, digits_end);
       return digits_end;
     }
     default:
+      // Most values fit in 32 bits, whose division by 100 for each pair of digits is cheaper.
+      if (magnitude <= std::numeric_limits<std::uint32_t>::max()) {
+        return std::to_chars(cursor, end, static_cast<std::uint32_t>(magnitude)).ptr;
+      }
       return std::to_chars(cursor, end, magnitude).ptr;
   }
+}
+
+/// Writes `value` in `form`, in the order [sign][base prefix][digits].
+char* put_integer(char* cursor, std::int64_t value, integer_form form, bool alternate) noexcept {
+  cursor = put_sign_and_prefix(cursor, value, form, alternate);
+  return put_digits(cursor, magnitude_of(value), form);
 }
 
 char* put_bad_verb(char* cursor, char verb) noexcept {
@@ -96,102 +117,28 @@ char* put_bad_verb(char* cursor, char verb) noexcept {
   return cursor;
 }
 
-const char* skip_digits(const char* next, const char* end) noexcept {
-  while (next != end && is_digit(*next)) ++next;
-  return next;
-}
-
-/// A directive as read from the format: the integer it writes, if it writes one.
-struct directive {
-  const char* after = nullptr;  // the first format byte after it
-  char verb = 0;                // 0 when the directive wrote its own text
-  bool alternate = false;
-  std::size_t element = 0;  // the argument it takes
-};
-
-/// Reads the directive at `next`, just after its '%', if it has one of the shapes in common use:
-/// the verb alone or after '#', each with or without an index of one digit that is in the list.
-/// For any other directive, `after` is nullptr.
-directive read_common_directive(const char* next, const char* end, std::size_t arg_count,
-                                std::size_t position) noexcept {
-  directive found{.alternate = next != end && *next == alternate_flag, .element = position};
-  if (found.alternate) ++next;
-  if (end - next > 3 && next[0] == '[' && next[2] == ']') {
-    if (next[1] < '1' || next[1] > '9') return {};
-    found.element = static_cast<std::size_t>(next[1] - '1');
-    next += 3;
+/// Writes what a directive that is not an integer writes: the '%' of "%%", or its note.
+[[gnu::cold]] char* put_other_text(char* cursor, const directive& found) noexcept {
+  switch (found.text) {
+    case directive_text::percent_sign:
+      *cursor++ = directive_mark;
+      return cursor;
+    case directive_text::bad_index_note:
+      return put(cursor, bad_index_note);
+    case directive_text::width_note:
+      return put(cursor, width_note);
+    case directive_text::precision_note:
+      return put(cursor, precision_note);
+    case directive_text::missing_verb_note:
+      return put(cursor, missing_verb_note);
+    case directive_text::bad_verb_note:
+      return put_bad_verb(cursor, found.verb);
+    case directive_text::missing_argument_note:
+      return put(cursor, missing_argument_note);
+    case directive_text::integer:
+      break;
   }
-  if (next == end || found.element >= arg_count || !is_integer_verb(*next)) return {};
-  found.verb = *next;
-  found.after = next + 1;
-  return found;
-}
-
-/// Reads the directive at `next`, just after its '%', by the whole grammar. Writes the note that
-/// replaces it or the '%' of "%%", moving `cursor` past it and the running position on, or
-/// returns the integer it asks for.
-///
-/// Marked cold: kept out of the formatting loop, it leaves that loop its registers.
-[[gnu::cold]] directive read_directive(char*& cursor, const char* next, const char* end,
-                                       arg_list args, std::size_t& position) noexcept {
-  if (next != end && *next == directive_mark) {
-    *cursor++ = directive_mark;
-    return {.after = next + 1};
-  }
-
-  bool alternate = false;
-  while (next != end && *next == alternate_flag) {
-    alternate = true;
-    ++next;
-  }
-
-  // The first problem found names the note: the index, then a width, then a precision.
-  std::string_view note;
-  if (next != end && *next == '[') {
-    std::size_t index = 0;
-    for (++next; next != end && is_digit(*next); ++next) {
-      // An index past the list stays past it: it is no longer multiplied, and cannot overflow.
-      if (index <= args.size()) index = index * 10 + static_cast<std::size_t>(*next - '0');
-    }
-    if (next == end || *next != ']') {
-      cursor = put(cursor, bad_index_note);
-      ++position;
-      return {.after = next};
-    }
-    ++next;
-    if (index == 0 || index > args.size()) {
-      note = bad_index_note;
-    } else {
-      position = index - 1;
-    }
-  }
-  if (next != end && is_digit(*next)) {
-    if (note.empty()) note = width_note;
-    next = skip_digits(next, end);
-  }
-  if (next != end && *next == '.') {
-    if (note.empty()) note = precision_note;
-    next = skip_digits(next + 1, end);
-  }
-
-  if (next == end) {
-    cursor = put(cursor, note.empty() ? missing_verb_note : note);
-    ++position;
-    return {.after = next};
-  }
-  const char verb = *next++;
-  if (note.empty() && is_integer_verb(verb) && position < args.size()) {
-    return {.after = next, .verb = verb, .alternate = alternate, .element = position};
-  }
-  if (!note.empty()) {
-    cursor = put(cursor, note);
-  } else if (!is_integer_verb(verb)) {
-    cursor = put_bad_verb(cursor, verb);
-  } else {
-    cursor = put(cursor, missing_argument_note);
-  }
-  ++position;
-  return {.after = next};
+  return cursor;
 }
 
 /// Where formatting stands: the next byte of text, the next byte of the format, and the running
@@ -215,10 +162,12 @@ progress put_pieces(progress at, const char* last_start, const char* end, arg_li
       *cursor++ = *next++;
     } else {
       directive found = read_common_directive(next + 1, end, args.size(), position);
-      if (found.after == nullptr) found = read_directive(cursor, next + 1, end, args, position);
-      if (found.verb != 0) {
-        cursor = put_integer(cursor, args[found.element].value(), found.verb, found.alternate);
+      if (found.after == nullptr) found = read_directive(next + 1, end, args.size(), position);
+      if (found.text == directive_text::integer) {
+        cursor = put_integer(cursor, args[found.element].value(), found.form, found.alternate);
         position = found.element + 1;
+      } else {
+        cursor = put_other_text(cursor, found);
       }
       next = found.after;
     }
@@ -247,6 +196,47 @@ void format_to(text_buffer& out, std::string_view format, arg_list args) {
       out.append({start, written});
     }
   }
+}
+
+void format_to(text_buffer& out, const format_string& format, arg_list args) {
+  // Every step of a plan is honoured once the list holds the elements it takes. Any other list,
+  // or too little room for the steps and a whole literal copy past them, is left to the reading at
+  // run time, which writes notes and grows the buffer.
+  if (!format.planned() || args.size() < format.required_args_ ||
+      out.capacity_ - out.size_ < format.longest_text_ + format_string::literal_capacity) {
+    format_to(out, format.text(), args);
+    return;
+  }
+  char* cursor = out.data_ + out.size_;
+  // The digits of the last integer written, for a step that shows the same ones again; none yet.
+  const char* digits = cursor;
+  std::size_t digit_count = 0;
+  for (const format_string::step& step : std::span{format.steps_}.first(format.step_count_)) {
+    if (step.form != integer_form::none) {
+      const std::int64_t value = args[step.element].value();
+      cursor = put_sign_and_prefix(cursor, value, step.form, step.alternate);
+      if (step.digits == format_string::digits_from::conversion) {
+        char* const digits_end = put_digits(cursor, magnitude_of(value), step.form);
+        digit_count = static_cast<std::size_t>(digits_end - cursor);
+      } else {
+        // The longest digits in one fixed copy, through a block of its own since the two places
+        // may overlap; the room checked above covers it, and the bytes past the digits are
+        // written over later or lie past the text.
+        std::array<char, longest_integer> copied;
+        std::memcpy(copied.data(), digits, copied.size());
+        std::memcpy(cursor, copied.data(), copied.size());
+        if (step.digits == format_string::digits_from::previous_in_upper_case) {
+          hex_digits_to_upper(cursor, cursor + digit_count);
+        }
+      }
+      digits = cursor;
+      cursor += digit_count;
+    }
+    // Every literal byte a step holds in one copy, then the cursor moves past those it uses.
+    std::memcpy(cursor, step.literal.data(), step.literal.size());
+    cursor += step.literal_size;
+  }
+  out.size_ = static_cast<std::size_t>(cursor - out.data_);
 }
 
 }  // namespace radix::print
