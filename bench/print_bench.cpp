@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <span>
@@ -39,7 +40,7 @@ char* text(char* next, std::string_view piece) {
 /// The program's first line, three ways.
 struct octal_line {
   static constexpr std::string_view name = "octal_line";
-  static constexpr std::string_view format = "%d %[1]o %#[1]o\n"sv;
+  static constexpr print::format_string format{"%d %[1]o %#[1]o\n"sv};
   static constexpr std::int64_t value = 438;
 
   static print::arg make_arg(std::int64_t value) {
@@ -66,7 +67,7 @@ struct octal_line {
 /// The program's second line, three ways.
 struct hex_line {
   static constexpr std::string_view name = "hex_line";
-  static constexpr std::string_view format = "%d %[1]x %#[1]x %#[1]X\n"sv;
+  static constexpr print::format_string format{"%d %[1]x %#[1]x %#[1]X\n"sv};
   static constexpr std::int64_t value = 2748;
 
   static print::arg make_arg(std::int64_t value) { return print::arg::int64(value); }
@@ -97,14 +98,20 @@ constexpr std::array line_names{octal_line::name, hex_line::name};
 // The value goes through DoNotOptimize in every loop, so that no contender is folded at compile
 // time.
 
-template <typename line>
+/// The facility, with the line's format read when the program is compiled, as the program hands
+/// it over, or read at every call (`at_run_time`).
+template <typename line, bool at_run_time>
 void facility(benchmark::State& state) {
   for (auto _ : state) {
     std::int64_t value = line::value;
     benchmark::DoNotOptimize(value);
     const std::array args{line::make_arg(value)};
     print::text_buffer text;
-    print::format_to(text, line::format, args);
+    if constexpr (at_run_time) {
+      print::format_to(text, line::format.text(), args);
+    } else {
+      print::format_to(text, line::format, args);
+    }
     benchmark::DoNotOptimize(text.view().data());
     benchmark::ClobberMemory();
   }
@@ -123,14 +130,31 @@ void into_stack_buffer(benchmark::State& state) {
   }
 }
 
+/// A fixed count of iterations from RADIX_BENCH_ITERATIONS, for counting instructions per
+/// iteration; 0, the library's own choice, when it is not set.
+benchmark::IterationCount fixed_iterations() {
+  const char* const setting = std::getenv("RADIX_BENCH_ITERATIONS");
+  if (setting == nullptr) return 0;
+  const std::string_view text{setting};
+  benchmark::IterationCount count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
 template <typename line>
-void register_line() {
+void register_line(benchmark::IterationCount iterations) {
   const std::string name{line::name};
-  benchmark::RegisterBenchmark((name + "/facility").c_str(), facility<line>);
-  benchmark::RegisterBenchmark((name + "/snprintf").c_str(),
-                               into_stack_buffer<line::value, line::with_snprintf>);
-  benchmark::RegisterBenchmark((name + "/to_chars").c_str(),
-                               into_stack_buffer<line::value, line::by_hand>);
+  for (benchmark::internal::Benchmark* const registered : {
+           benchmark::RegisterBenchmark((name + "/facility").c_str(), facility<line, false>),
+           benchmark::RegisterBenchmark((name + "/facility_run_time").c_str(),
+                                        facility<line, true>),
+           benchmark::RegisterBenchmark((name + "/snprintf").c_str(),
+                                        into_stack_buffer<line::value, line::with_snprintf>),
+           benchmark::RegisterBenchmark((name + "/to_chars").c_str(),
+                                        into_stack_buffer<line::value, line::by_hand>),
+       }) {
+    if (iterations > 0) registered->Iterations(iterations);
+  }
 }
 
 /// A long line: `state.range(0)` copies of a 44-byte piece with three directives.
@@ -154,7 +178,8 @@ void long_line(benchmark::State& state) {
 }
 
 /// The console table, then each line's ratios: snprintf over the facility, the facility over the
-/// floor. Over repetitions, the medians.
+/// floor, and the facility reading the format at run time over the floor. Over repetitions, the
+/// medians.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   ratio_reporter() : ConsoleReporter(OO_Tabular) {}
@@ -179,13 +204,14 @@ class ratio_reporter : public benchmark::ConsoleReporter {
       const double facility = median(prefix + "facility");
       const double c = median(prefix + "snprintf");
       const double floor = median(prefix + "to_chars");
-      if (facility <= 0 || c <= 0 || floor <= 0) continue;
-      std::array<char, 160> summary{};
-      static_cast<void>(
-          std::snprintf(summary.data(), summary.size(),
-                        "%-11s snprintf / facility %5.2fx (target >= 2.00)   facility / to_chars "
-                        "%5.2fx (target <= 1.50)\n",
-                        std::string{line}.c_str(), c / facility, facility / floor));
+      const double run_time = median(prefix + "facility_run_time");
+      if (facility <= 0 || c <= 0 || floor <= 0 || run_time <= 0) continue;
+      std::array<char, 200> summary{};
+      static_cast<void>(std::snprintf(
+          summary.data(), summary.size(),
+          "%-11s snprintf / facility %5.2fx (target >= 2.00)   facility / to_chars %5.2fx "
+          "(target <= 1.50)   read at run time / to_chars %5.2fx\n",
+          std::string{line}.c_str(), c / facility, facility / floor, run_time / floor));
       out << summary.data();
     }
   }
@@ -208,8 +234,9 @@ class ratio_reporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   using namespace radix::bench;
-  register_line<octal_line>();
-  register_line<hex_line>();
+  const benchmark::IterationCount iterations = fixed_iterations();
+  register_line<octal_line>(iterations);
+  register_line<hex_line>(iterations);
   benchmark::RegisterBenchmark("long_line/facility", long_line)
       ->RangeMultiplier(2)
       ->Range(1, 16)

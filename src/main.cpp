@@ -11,10 +11,11 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Every verb of a line takes the line's one value again, through the index [1].
-constexpr std::string_view octal_line_format = "%d %[1]o %#[1]o\n"sv;
-constexpr std::string_view hex_line_format = "%d %[1]x %#[1]x %#[1]X\n"sv;
-static_assert(octal_line_format.size() == 16 && hex_line_format.size() == 23);
+// Every verb of a line takes the line's one value again, through the index [1]. Both are read
+// when the program is compiled.
+constexpr print::format_string octal_line_format{"%d %[1]o %#[1]o\n"sv};
+constexpr print::format_string hex_line_format{"%d %[1]x %#[1]x %#[1]X\n"sv};
+static_assert(octal_line_format.text().size() == 16 && hex_line_format.text().size() == 23);
 
 }  // namespace
 
