@@ -219,12 +219,9 @@ void format_to(text_buffer& out, const format_string& format, arg_list args) {
         char* const digits_end = put_digits(cursor, magnitude_of(value), step.form);
         digit_count = static_cast<std::size_t>(digits_end - cursor);
       } else {
-        // The longest digits in one fixed copy, through a block of its own since the two places
-        // may overlap; the room checked above covers it, and the bytes past the digits are
-        // written over later or lie past the text.
-        std::array<char, longest_integer> copied;
-        std::memcpy(copied.data(), digits, copied.size());
-        std::memcpy(cursor, copied.data(), copied.size());
+        // Byte by byte: a wider load of bytes stored one at a time just before would wait for
+        // them to leave the store buffer.
+        for (std::size_t i = 0; i < digit_count; ++i) cursor[i] = digits[i];
         if (step.digits == format_string::digits_from::previous_in_upper_case) {
           hex_digits_to_upper(cursor, cursor + digit_count);
         }
