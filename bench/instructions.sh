@@ -7,16 +7,11 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-if ! command -v valgrind >/dev/null; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends valgrind
-fi
+source bench/common.sh
+install_missing valgrind valgrind
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target radix_print_bench >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Each contender's loop is the function its benchmark runs; only the instructions inside it count.
 declare -A loop_functions=(

@@ -9,16 +9,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 runs=${1:-5000}
 
-if ! command -v hyperfine >/dev/null; then
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends hyperfine
-fi
+source bench/common.sh
+install_missing hyperfine hyperfine
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target radix >/dev/null
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # A copy beside the floor: both files are new in the page cache alike, which the resident set of a
 # static program depends on (the kernel maps cached pages around each page fault).
 radix=$work/radix
